@@ -1,4 +1,5 @@
-// The "MAPGC" thread: compacts a map's pool chunk by chunk until at most one chunk's worth of it is free.
+// The "MAPGC" thread: compacts a map's pool chunk by chunk until at most one chunk's worth of it is free, and no
+// more than a small share of a small pool.
 #include "mapengine/MapObjectGCThread.h"
 
 #include "mapengine/VLKPMap.h"
@@ -11,8 +12,8 @@ void MapObjectGCThread::run() {
         map->mapLock.lock();
         map->storeLock.lock();
         intptr_t freeBytes = 0;
-        map->pool->getSize(&freeBytes);
-        if (freeBytes <= map->poolChunkSize)
+        int64_t size = map->pool->getSize(&freeBytes);
+        if (freeBytes <= map->poolChunkSize && freeBytes <= size / FREE_SHARE)
             requestStop();
         else
             map->pool->compact();

@@ -138,6 +138,7 @@ void PersistentObjectStore::freeChildren(PNode* node) {
 }
 
 void PersistentObjectStore::freePNode(PNode* node) {
+    forgetInMemory();
     freeChildren(node);
     if (node->offset)
         loadedNodes.erase(node->offset);
@@ -470,6 +471,7 @@ bool PersistentObjectStore::saveTree() {
 }
 
 bool PersistentObjectStore::loadStored() {
+    forgetInMemory();
     RecordFile* data = files.getDataFile();
     Exception* err = nullptr;
     freeMirror();
@@ -616,6 +618,7 @@ bool PersistentObjectStore::loadPage(int index) {
 }
 
 void PersistentObjectStore::unloadPages() {
+    forgetInMemory();
     for (Page& p : pages) {
         if (p.dirty)
             continue;
@@ -650,6 +653,55 @@ int PersistentObjectStore::resolveKey(int id, int layer) {
     return -1;
 }
 
+bool PersistentObjectStore::lookupInMemory(int id, int layer) const {
+    const Page& p = pages[pageOf(id)];
+    if (!p.pairs)
+        return false;
+    if (p.inMemoryAt == memoryEpoch)
+        return true;
+    for (int j = lowerBound(p.pairs, p.count, id); j < p.count && p.pairs[2 * j] == id; ++j) {
+        int key = p.pairs[2 * j + 1];
+        int level = static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth));
+        if (level > maxDepth || slotOf(level, layer) < 0)
+            continue;
+        const PNode* node = nullptr;
+        if (!nodeInMemory(key, level, node))
+            return false;
+        if (node && !node->cellLoaded[slotOf(level, layer)])
+            return false;
+    }
+    return true;
+}
+
+bool PersistentObjectStore::nodeInMemory(int key, int level, const PNode*& node) const {
+    node = proot;
+    for (int d = 0; d < level && node; ++d) {
+        int cell = (static_cast<uint32_t>(key) >> (4 * d)) & 15;
+        if (!node->children[cell] && node->childOffsets[cell])
+            return false;
+        node = node->children[cell];
+    }
+    return true;
+}
+
+bool PersistentObjectStore::pageInMemory(const Page& page) const {
+    if (!page.pairs)
+        return false;
+    for (int j = 0; j < page.count; ++j) {
+        int key = page.pairs[2 * j + 1];
+        int level = static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth));
+        if (level > maxDepth)
+            continue;
+        const PNode* node = nullptr;
+        if (!nodeInMemory(key, level, node))
+            return false;
+        for (int layer = 0; node && layer < layerCount; ++layer)
+            if (slotOf(level, layer) >= 0 && !node->cellLoaded[slotOf(level, layer)])
+                return false;
+    }
+    return true;
+}
+
 const unsigned char* PersistentObjectStore::findRecord(int id, int layer, int& offset, int& length) {
     if (!root || !proot || layer < 0 || layer >= layerCount)
         return nullptr;
@@ -675,6 +727,7 @@ const unsigned char* PersistentObjectStore::findRecord(int id, int layer, int& o
 }
 
 bool PersistentObjectStore::pageRemove(int id, int key) {
+    forgetInMemory();
     int index = pageOf(id);
     if (!loadPage(index))
         return false;
@@ -697,6 +750,7 @@ void PersistentObjectStore::pageSet(int id, int oldKey, int newKey) {
     // of a whole page for nothing.
     if (oldKey == newKey)
         return;
+    forgetInMemory();
     Page& p = pages[pageOf(id)];
     for (int j = lowerBound(p.pairs, p.count, id); j < p.count && p.pairs[2 * j] == id; ++j) {
         if (p.pairs[2 * j + 1] == oldKey) {
@@ -708,6 +762,7 @@ void PersistentObjectStore::pageSet(int id, int oldKey, int newKey) {
 }
 
 void PersistentObjectStore::pageInsert(int id, int key) {
+    forgetInMemory();
     int index = pageOf(id);
     if (!loadPage(index))
         return;
@@ -820,6 +875,7 @@ void PersistentObjectStore::commit() {
 }
 
 void PersistentObjectStore::markUnloaded(PNode* node, int layer) {
+    forgetInMemory();
     for (int l = 0; l < layerCount; ++l) {
         int slot = slotOf(node->level, l);
         if (slot >= 0 && (layer < 0 || l == layer) && !node->cellDirty[slot])
@@ -996,19 +1052,37 @@ bool PersistentObjectStore::loadAreas(const std::vector<AreaLookup>& areas) {
 }
 
 bool PersistentObjectStore::loadQueued() {
-    std::vector<std::pair<int, int>> ids;
-    ids.swap(idLookups);
     std::vector<AreaLookup> areas;
     areas.swap(areaLookups);
-    if (!check() || !root)
+    const bool ready = check() && root;
+    // Ids whose records are in memory already (as most are when an owner reads the same objects again) need neither
+    // the sort nor a look-up. A page asked for a quarter of its ids or more is checked whole once, and while nothing is
+    // unloaded and no page changes its ids are known in memory at the cost of finding their page. The queue keeps its
+    // room for the next round unless a large one grew it.
+    std::vector<std::pair<int, int>> ids;
+    if (ready) {
+        std::vector<int> asked(pages.size(), 0);
+        for (const auto& lookup : idLookups)
+            ++asked[static_cast<size_t>(pageOf(lookup.first))];
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].inMemoryAt != memoryEpoch && asked[i] > 0 && 4 * asked[i] >= pages[i].count &&
+                pageInMemory(pages[i]))
+                pages[i].inMemoryAt = memoryEpoch;
+    }
+    for (const auto& lookup : idLookups)
+        if (ready && lookup.second >= 0 && lookup.second < layerCount && !lookupInMemory(lookup.first, lookup.second))
+            ids.push_back(lookup);
+    idLookups.clear();
+    if (idLookups.capacity() > KEPT_LOOKUPS)
+        std::vector<std::pair<int, int>>().swap(idLookups);
+    if (!ready)
         return false;
     // Pages are read forwards through the file.
     std::stable_sort(ids.begin(), ids.end(), [this](const std::pair<int, int>& a, const std::pair<int, int>& b) {
         return pages[pageOf(a.first)].offset < pages[pageOf(b.first)].offset;
     });
     for (const auto& lookup : ids) {
-        if (lookup.second >= 0 && lookup.second < layerCount)
-            resolveKey(lookup.first, lookup.second);
+        resolveKey(lookup.first, lookup.second);
         if (error)
             return false;
     }

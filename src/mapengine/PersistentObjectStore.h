@@ -121,6 +121,8 @@ private:
         int* pairs = nullptr;
         int offset = 0;
         bool dirty = false;
+        // The memory epoch at which every pair of the page was seen to name a node and cells in memory.
+        uint64_t inMemoryAt = 0;
     };
     struct AreaLookup {
         int x0, y0, x1, y1;
@@ -152,6 +154,15 @@ private:
     bool loadPage(int index);
     // The key of id's entry in layer (loading its page and candidate cells), -1 when absent.
     int resolveKey(int id, int layer);
+    // Whether resolveKey(id, layer) would read nothing: id's page and every node and cell its pairs name are in
+    // memory (or absent from the files).
+    bool lookupInMemory(int id, int layer) const;
+    // The node of key's level (null when the files have none), or false when a node on its path is still on file.
+    bool nodeInMemory(int key, int level, const PNode*& node) const;
+    // Whether every pair of page names a node in memory (or absent from the files) whose cells are all loaded.
+    bool pageInMemory(const Page& page) const;
+    // Something was unloaded or a page changed: no page counts as in memory until seen again.
+    void forgetInMemory() { ++memoryEpoch; }
     bool pageRemove(int id, int key);
     void pageSet(int id, int oldKey, int newKey);
     void pageInsert(int id, int key);
@@ -177,5 +188,8 @@ private:
     int64_t storedTotal = 0;
     bool rewrite = false;
     std::vector<std::pair<int, int>> idLookups;
+    uint64_t memoryEpoch = 1;
+    // The id lookups whose room the queue keeps between rounds.
+    static constexpr size_t KEPT_LOOKUPS = 16384;
     std::vector<AreaLookup> areaLookups;
 };

@@ -38,21 +38,53 @@ char* MemoryManager::dataOf(char* block) {
 }
 
 uint64_t MemoryManager::slotFor(const int32_t* pointerOffsets) {
-    if (!descriptors) {
-        descriptors = static_cast<const int32_t**>(mbaseMallocArray(DESCRIPTOR_SLOTS, sizeof(int32_t*)));
-        memset(descriptors, 0, DESCRIPTOR_SLOTS * sizeof(int32_t*));
+    if (4 * (interned + 1) > 3 * indexSize)
+        growIndex();
+    uint64_t at = indexHash(pointerOffsets);
+    for (; index[at]; at = (at + 1) & static_cast<uint64_t>(indexSize - 1))
+        if (descriptors[index[at]] == pointerOffsets)
+            return index[at];
+    if (interned == MAX_INTERNED)
+        return LONG_FORM;
+    // Slots are given in turn, so the table by slot holds no more than the descriptors met.
+    uint64_t slot = LONG_FORM + 1 + static_cast<uint64_t>(interned);
+    if (slot >= static_cast<uint64_t>(descriptorCapacity)) {
+        int grown = descriptorCapacity ? 2 * descriptorCapacity : 16;
+        const int32_t** bigger =
+            static_cast<const int32_t**>(mbaseMallocArray(static_cast<size_t>(grown), sizeof(int32_t*)));
+        if (descriptorCapacity)
+            memcpy(bigger, descriptors, static_cast<size_t>(descriptorCapacity) * sizeof(int32_t*));
+        mbaseFree(descriptors);
+        descriptors = bigger;
+        descriptorCapacity = grown;
     }
-    // Fibonacci hashing: the top SLOT_BITS bits of the address times 2^64 / phi.
-    uint64_t slot = (reinterpret_cast<uintptr_t>(pointerOffsets) * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS);
-    for (;; slot = (slot + 1) & (DESCRIPTOR_SLOTS - 1)) {
-        if (slot <= LONG_FORM) continue;
-        if (descriptors[slot] == pointerOffsets) return slot;
-        if (descriptors[slot]) continue;
-        if (interned == MAX_INTERNED) return LONG_FORM;
-        ++interned;
-        descriptors[slot] = pointerOffsets;
-        return slot;
+    ++interned;
+    descriptors[slot] = pointerOffsets;
+    index[at] = static_cast<uint16_t>(slot);
+    return slot;
+}
+
+uint64_t MemoryManager::indexHash(const int32_t* pointerOffsets) const {
+    // Fibonacci hashing: the top bits of the address times 2^64 / phi.
+    return (reinterpret_cast<uintptr_t>(pointerOffsets) * 0x9E3779B97F4A7C15ull) >> (64 - indexBits);
+}
+
+void MemoryManager::growIndex() {
+    uint16_t* old = index;
+    int oldSize = indexSize;
+    indexBits = indexSize ? indexBits + 1 : 5;
+    indexSize = 1 << indexBits;
+    index = static_cast<uint16_t*>(mbaseMallocArray(static_cast<size_t>(indexSize), sizeof(uint16_t)));
+    memset(index, 0, static_cast<size_t>(indexSize) * sizeof(uint16_t));
+    for (int i = 0; i < oldSize; ++i) {
+        if (!old[i])
+            continue;
+        uint64_t at = indexHash(descriptors[old[i]]);
+        while (index[at])
+            at = (at + 1) & static_cast<uint64_t>(indexSize - 1);
+        index[at] = old[i];
     }
+    mbaseFree(old);
 }
 
 MemoryManager::MemoryManager(intptr_t chunkSize) : BlockHeap(chunkSize) {}
@@ -60,6 +92,7 @@ MemoryManager::MemoryManager(intptr_t chunkSize) : BlockHeap(chunkSize) {}
 MemoryManager::~MemoryManager() {
     MASSERT_MSG(blocks == 0, String("MemoryManager::~MemoryManager(): leaking ").append(blocks).append(" blocks"));
     mbaseFree(descriptors);
+    mbaseFree(index);
 }
 
 void* MemoryManager::alloc(intptr_t elementSize, intptr_t count, const int32_t* pointerOffsets) {

@@ -80,7 +80,16 @@ private:
                          char* oldEnd);
 
     FixedEntry* fixed = nullptr;
-    // Interned descriptors by slot (open addressing on the address), made with the first one.
+    // The slot of a descriptor: its index entry found by open addressing on the address, interned on first use.
+    uint64_t indexHash(const int32_t* pointerOffsets) const;
+    void growIndex();
+    // Interned descriptors by slot, slots given in turn from LONG_FORM + 1 and the table grown as they come, so a
+    // pool whose blocks use a few descriptors keeps a small table. The index holds the slots by the descriptors'
+    // addresses (0 empty), at most three quarters full.
     const int32_t** descriptors = nullptr;
+    int descriptorCapacity = 0;
+    uint16_t* index = nullptr;
+    int indexSize = 0;
+    int indexBits = 0;
     int interned = 0;
 };

@@ -54,6 +54,19 @@ protected:
         map->readMapInfo(&r.io, err);
         ASSERT_EQ(err, nullptr);
     }
+    // 3000 roads of round, then every other one moved: each chunk keeps holes for the thread to squeeze out.
+    static void addRoadsWithHoles(VLKPMap* map, int round) {
+        std::vector<std::string> added;
+        for (int id = 1; id <= 3000; ++id)
+            added.push_back(lineRecord(id, road(id, round), attributes(id)));
+        Lists lists(added, {});
+        map->updateLayer(lists.lists, 0);
+        std::vector<std::string> moved;
+        for (int id = 1; id <= 3000; id += 2)
+            moved.push_back(lineRecord(id, road(id, round + 1), attributes(id)));
+        Lists again(moved, {});
+        map->updateLayer(again.lists, 0);
+    }
 };
 
 TEST_F(MapGCTest, CompactionKeepsEveryObjectWhileReadersAndWritersRun) {
@@ -144,22 +157,28 @@ TEST_F(MapGCTest, CompactionKeepsEveryObjectWhileReadersAndWritersRun) {
 }
 
 // Before the mend the map freed its pool and locks while its trimming thread still compacted them.
+// A pool smaller than 32 chunks is squeezed until a thirty-second of it is free at most, not a whole chunk.
+TEST_F(MapGCTest, ASmallPoolIsSqueezedToAThirtySecondOfItFree) {
+    VLKPMap* map = VLKPMap::create();
+    load(map);
+    addRoadsWithHoles(map, 0);
+    int64_t freeBytes = 0;
+    int64_t size = map->getPoolSize(&freeBytes);
+    ASSERT_LT(size, 32 * int64_t(VLKPMap::POOL_CHUNK));
+    ASSERT_GT(freeBytes, size / MapObjectGCThread::FREE_SHARE);
+    map->startGC();
+    ASSERT_TRUE(map->gcThread->join(5000));
+    size = map->getPoolSize(&freeBytes);
+    EXPECT_LE(freeBytes, size / MapObjectGCThread::FREE_SHARE);
+    delete map;
+}
+
 TEST_F(MapGCTest, DestroyingTheMapStopsItsTrimmingThreadFirst) {
     for (int round = 0; round < 5; ++round) {
         VLKPMap* map = VLKPMap::create();
         load(map);
         map->setPoolChunkSize(4096);
-        std::vector<std::string> added;
-        for (int id = 1; id <= 3000; ++id)
-            added.push_back(lineRecord(id, road(id, round), attributes(id)));
-        Lists lists(added, {});
-        map->updateLayer(lists.lists, 0);
-        // Every other road gone: each chunk keeps holes for the thread to squeeze out.
-        std::vector<std::string> moved;
-        for (int id = 1; id <= 3000; id += 2)
-            moved.push_back(lineRecord(id, road(id, round + 1), attributes(id)));
-        Lists again(moved, {});
-        map->updateLayer(again.lists, 0);
+        addRoadsWithHoles(map, round);
         int64_t freeBytes = 0;
         map->getPoolSize(&freeBytes);
         ASSERT_GT(freeBytes, 4096);

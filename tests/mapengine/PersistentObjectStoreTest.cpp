@@ -79,6 +79,28 @@ TEST_F(PersistentStoreTest, EveryLayersRecordsSurviveCommitsAndReopening) {
     ASSERT_EQ(lookupDifferences(*store, model), "");
 }
 
+// Ids read again find their records in memory without a look-up; once the store has dropped what it loaded (or a
+// commit has moved records), the same ids are looked up and read from the files again.
+TEST_F(PersistentStoreTest, IdsReadAgainAfterTheStoreDropsWhatItLoadedAreReadFromTheFiles) {
+    create();
+    std::mt19937 random(9);
+    LayerModel model;
+    for (int round = 0; round < 12; ++round) {
+        stageChanges(*store, model, random, 60, 300);
+        commit();
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto& entry : model)
+                store->queueIdLookup(entry.first.second, entry.first.first);
+            ASSERT_TRUE(store->loadQueued()) << errorText();
+            ASSERT_EQ(lookupDifferences(*store, model), "") << "round " << round << " pass " << pass;
+        }
+        if (round % 3 == 0)
+            store->clearAll();
+        else if (round % 3 == 1)
+            store->clearLayer(round % 4);
+    }
+}
+
 // Store files written by the previous release (by this test, with OSTREL_WRITE_PREVIOUS_STORE naming a folder)
 // are kept in tests/mapengine/data/previous-store: the same work writes them alike byte for byte, and they open
 // with every record.
