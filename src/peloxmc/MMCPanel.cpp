@@ -828,9 +828,11 @@ void MMCPanel::leaveThreads()
     }
     for (MUWORD key : keys)
         UIRequestCommand::deleteLive(key);
-    // The client's thread looks up the panel's components for the service's messages: it ends (or is left to
-    // itself) before the subclasses' parts go, not in this class's destructor, which runs after theirs.
-    setClient(nullptr);
+    // The client's thread looks up the panel's components for the service's messages: it ends before the
+    // subclasses' parts go, not in this class's destructor, which runs after theirs. The client itself stays until
+    // then: the parts that go first still hand it their last requests.
+    if (PeloxClient* current = client.load())
+        current->close();
     // Off the trigger's thread, the bubble goes as any change of the widget tree does: under its lock.
     TreeLock held(skinRP);
     if (MultilineMapMarker* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER")))) {

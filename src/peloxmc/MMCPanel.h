@@ -89,7 +89,7 @@ public:
     // name; every other name goes to the map widget factory.
     Object* createInstance(const String& className) override;
     // As the map panel does, then deletes the commands the panel keeps and every connect command made for this panel
-    // that still runs (their answers from the service report to the panel), ends the client (setClient with null),
+    // that still runs (their answers from the service report to the panel), ends the client's thread (PeloxClient::close),
     // and the info bubble closes with the action it ran last (a question that action still shows is closed through
     // the front-end, which is still there).
     void leaveThreads() override;
