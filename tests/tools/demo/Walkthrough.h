@@ -265,3 +265,31 @@ inline void checkLogNamesNothingMissing(const Walk& w)
         for (const char* mark : kMissingMarks)
             EXPECT_EQ(std::string::npos, line.find(mark)) << line;
 }
+
+// The script was played to its end and the run left nothing: the run script ended with 0 after the script's close
+// step, every await step saw its pixel and no step found the client still busy; every process the run had is gone and
+// the map service's and the tile server's ports are closed.
+inline void expectPlayedWithNothingLeft(const Walk& w)
+{
+    ASSERT_TRUE(w.ended) << w.log();
+    const std::string log = w.log();
+    EXPECT_EQ(0, w.script->exitCode()) << log;
+    EXPECT_NE(std::string::npos, log.find(": close\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find("not seen within")) << log;
+    EXPECT_EQ(std::string::npos, log.find("still busy")) << log;
+    for (pid_t child : w.children)
+        EXPECT_FALSE(running(child)) << child;
+    ASSERT_GT(w.servicePort, 0);
+    ASSERT_GT(w.tilesPort, 0);
+    EXPECT_FALSE(ProgramProcess::stillListening(w.servicePort, w.serviceSockets));
+    EXPECT_FALSE(ProgramProcess::stillListening(w.tilesPort, w.tilesSockets));
+}
+
+// How often part stands in text.
+inline int occurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}

@@ -70,15 +70,8 @@ protected:
 // flight was prepared from the route.
 TEST_F(WalkthroughFlightTest, TheWholeScriptIsPlayedAndNothingIsLeft)
 {
-    ASSERT_TRUE(flightWalk->ended) << flightWalk->log();
+    ASSERT_NO_FATAL_FAILURE(expectPlayedWithNothingLeft(*flightWalk));
     const std::string log = flightWalk->log();
-    EXPECT_EQ(0, flightWalk->script->exitCode()) << log;
-    EXPECT_NE(std::string::npos, log.find(": close\n")) << log;
-    EXPECT_EQ(std::string::npos, log.find("not seen within")) << log;
-    for (pid_t child : flightWalk->children)
-        EXPECT_FALSE(running(child)) << child;
-    EXPECT_FALSE(ProgramProcess::stillListening(flightWalk->servicePort, flightWalk->serviceSockets));
-    EXPECT_FALSE(ProgramProcess::stillListening(flightWalk->tilesPort, flightWalk->tilesSockets));
     checkLogNamesNothingMissing(*flightWalk);
     EXPECT_NE(std::string::npos, log.find("M3DRouteControl::generateRouteAnimation routeLength = ")) << log;
     EXPECT_EQ(std::string::npos, log.find("steps <= 1")) << log;

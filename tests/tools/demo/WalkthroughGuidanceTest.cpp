@@ -50,33 +50,16 @@ protected:
     {
         return p.count(a.x, a.y, a.w, a.h, colour, tolerance);
     }
-    static int occurrences(const std::string& text, const std::string& part)
-    {
-        int n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-            ++n;
-        return n;
-    }
 };
 
 // The script ran to its end; the client, the peers and the feeder are gone, its line closed; the log names nothing
 // the data set lacks and no sound that could not be played.
 TEST_F(WalkthroughGuidanceTest, TheWholeScriptIsPlayedAndNothingIsLeft)
 {
-    ASSERT_TRUE(guidanceWalk->ended) << guidanceWalk->log();
+    ASSERT_NO_FATAL_FAILURE(expectPlayedWithNothingLeft(*guidanceWalk));
     const std::string log = guidanceWalk->log();
-    EXPECT_EQ(0, guidanceWalk->script->exitCode()) << log;
-    EXPECT_NE(std::string::npos, log.find(": close\n")) << log;
-    EXPECT_EQ(std::string::npos, log.find("not seen within")) << log;
-    EXPECT_EQ(std::string::npos, log.find("still busy")) << log;
     // The client and the four peers.
     EXPECT_GE(guidanceWalk->children.size(), 5u) << log;
-    for (pid_t child : guidanceWalk->children)
-        EXPECT_FALSE(running(child)) << child;
-    ASSERT_GT(guidanceWalk->servicePort, 0);
-    ASSERT_GT(guidanceWalk->tilesPort, 0);
-    EXPECT_FALSE(ProgramProcess::stillListening(guidanceWalk->servicePort, guidanceWalk->serviceSockets));
-    EXPECT_FALSE(ProgramProcess::stillListening(guidanceWalk->tilesPort, guidanceWalk->tilesSockets));
     const std::string feeder = readFile(guidanceWalk->work.file("run/gps.log"));
     EXPECT_NE(std::string::npos, feeder.find("a receiver opened the line")) << feeder;
     EXPECT_NE(std::string::npos, feeder.find("the receiver closed the line")) << feeder;

@@ -61,33 +61,16 @@ protected:
             shown += pixels(p, a, kRing, 8) >= kRingBox;
         return shown;
     }
-    static int occurrences(const std::string& text, const std::string& part)
-    {
-        int n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-            ++n;
-        return n;
-    }
 };
 
 // The script ran to its end; the client and the five peers are gone, their ports closed; the log names nothing the
 // data set lacks.
 TEST_F(WalkthroughPeersTest, TheWholeScriptIsPlayedAndNothingIsLeft)
 {
-    ASSERT_TRUE(peersWalk->ended) << peersWalk->log();
+    ASSERT_NO_FATAL_FAILURE(expectPlayedWithNothingLeft(*peersWalk));
     const std::string log = peersWalk->log();
-    EXPECT_EQ(0, peersWalk->script->exitCode()) << log;
-    EXPECT_NE(std::string::npos, log.find(": close\n")) << log;
-    EXPECT_EQ(std::string::npos, log.find("not seen within")) << log;
-    EXPECT_EQ(std::string::npos, log.find("still busy")) << log;
     // The client and the five peers.
     EXPECT_GE(peersWalk->children.size(), 6u) << log;
-    for (pid_t child : peersWalk->children)
-        EXPECT_FALSE(running(child)) << child;
-    ASSERT_GT(peersWalk->servicePort, 0);
-    ASSERT_GT(peersWalk->tilesPort, 0);
-    EXPECT_FALSE(ProgramProcess::stillListening(peersWalk->servicePort, peersWalk->serviceSockets));
-    EXPECT_FALSE(ProgramProcess::stillListening(peersWalk->tilesPort, peersWalk->tilesSockets));
     const std::string web = readFile(peersWalk->work.file("run/web.log"));
     EXPECT_NE(std::string::npos, web.find("ending")) << web;
     EXPECT_FALSE(std::ifstream(peersWalk->work.file("run/web.port")).good());
