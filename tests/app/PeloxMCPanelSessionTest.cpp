@@ -287,14 +287,20 @@ TEST_F(PeloxMCPanelDynamicMapTest, TheDynamicMapIsDrawnOverTheMap)
     std::unique_ptr<MapTransform> view(canvas()->getMapView());
     view->setCenter(2000, 1800);
     showView(view.release());
-    ASSERT_TRUE(settleCanvas());
-    show();
-    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DYNAMIC_MAP_PNG", root.file("dynamic-map.png")));
-    // Inside the pond, away from the served map's road across its middle; the served map has no water there.
+    // Inside the pond, away from the served map's road across its middle; the served map has no water there. The
+    // dynamic map's objects of the new view come on the session's thread: the frames are drawn until they show.
     std::unique_ptr<MapTransform> shown(canvas()->getMapView());
     int x = 0, y = 0;
     shown->mapToScreen(1900, 1700, 0, x, y);
-    EXPECT_EQ(paintertest::layerColour(paintertest::WATER, 0), canvasColour(x, y)) << x << ", " << y;
+    const uint32_t water = paintertest::layerColour(paintertest::WATER, 0);
+    within5s([&] {
+        if (!settleCanvas())
+            return false;
+        show();
+        return canvasColour(x, y) == water;
+    });
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DYNAMIC_MAP_PNG", root.file("dynamic-map.png")));
+    EXPECT_EQ(water, canvasColour(x, y)) << x << ", " << y;
     EXPECT_EQ(0, logged("IllegalArgumentException")) << logText();
 }
 
